@@ -109,7 +109,43 @@ void AudioPlugin::setGate(double db)
 
 void AudioPlugin::setStopped(bool on) { mStopped = on; }
 
-void AudioPlugin::processChannels(const double* const* inputs, double* const* outputs, int frames)
+namespace
+{
+// out[i] = in[i] * gain, two at a time; in and out may be the same array.
+void scaleByGain(const double* in, double* out, int frames, double gain)
+{
+  int i = 0;
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+  const __m128d factor = _mm_set1_pd(gain);
+  for (; i + 2 <= frames; i += 2)
+    _mm_storeu_pd(out + i, _mm_mul_pd(_mm_loadu_pd(in + i), factor));
+#endif
+  for (; i < frames; ++i)
+    out[i] = in[i] * gain;
+}
+
+// The same for floats, four at a time: each sample widened, multiplied in double and
+// rounded once, as in the scalar tail.
+void scaleByGain(const float* in, float* out, int frames, double gain)
+{
+  int i = 0;
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+  const __m128d factor = _mm_set1_pd(gain);
+  for (; i + 4 <= frames; i += 4)
+  {
+    const __m128 x = _mm_loadu_ps(in + i);
+    const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(x), factor));
+    const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(x, x)), factor));
+    _mm_storeu_ps(out + i, _mm_movelh_ps(low, high));
+  }
+#endif
+  for (; i < frames; ++i)
+    out[i] = static_cast<float>(in[i] * gain);
+}
+} // namespace
+
+template <typename Sample>
+void AudioPlugin::processSamples(const Sample* const* inputs, Sample* const* outputs, int frames)
 {
   const bool analysisActive = (mContinuous || mAnalyzing) && !mStopped;
   if (!analysisActive)
@@ -135,29 +171,14 @@ void AudioPlugin::processChannels(const double* const* inputs, double* const* ou
     mMaxLevel = level;
 }
 
-namespace
-{
-// out[i] = in[i] * gain, two at a time; in and out may be the same array.
-void scaleByGain(const double* in, double* out, int frames, double gain)
-{
-  int i = 0;
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
-  const __m128d factor = _mm_set1_pd(gain);
-  for (; i + 2 <= frames; i += 2)
-    _mm_storeu_pd(out + i, _mm_mul_pd(_mm_loadu_pd(in + i), factor));
-#endif
-  for (; i < frames; ++i)
-    out[i] = in[i] * gain;
-}
-} // namespace
-
-void AudioPlugin::applyFixedGain(const double* const* inputs, double* const* outputs, int frames)
+template <typename Sample>
+void AudioPlugin::applyFixedGain(const Sample* const* inputs, Sample* const* outputs, int frames)
 {
   const double gain = mGain;
-  const double* inL = inputs[0];
-  const double* inR = inputs[1];
-  double* outL = outputs[0];
-  double* outR = outputs[1];
+  const Sample* inL = inputs[0];
+  const Sample* inR = inputs[1];
+  Sample* outL = outputs[0];
+  Sample* outR = outputs[1];
   if (mRamp && frames > 0)
   {
     // A linear ramp over the block from the gain applied before to the new one, so a
@@ -167,12 +188,22 @@ void AudioPlugin::applyFixedGain(const double* const* inputs, double* const* out
     for (int i = 0; i < frames; ++i)
     {
       const double g = i + 1 == frames ? gain : from + step * (i + 1);
-      outL[i] = inL[i] * g;
-      outR[i] = inR[i] * g;
+      outL[i] = static_cast<Sample>(inL[i] * g);
+      outR[i] = static_cast<Sample>(inR[i] * g);
     }
     mRamp = false;
     return;
   }
   scaleByGain(inL, outL, frames, gain);
   scaleByGain(inR, outR, frames, gain);
+}
+
+void AudioPlugin::processChannels(const double* const* inputs, double* const* outputs, int frames)
+{
+  processSamples(inputs, outputs, frames);
+}
+
+void AudioPlugin::processChannels(const float* const* inputs, float* const* outputs, int frames)
+{
+  processSamples(inputs, outputs, frames);
 }

@@ -64,11 +64,13 @@ public:
 
 protected:
   void processChannels(const double* const* inputs, double* const* outputs, int frames) override;
+  void processChannels(const float* const* inputs, float* const* outputs, int frames) override;
   void prepareDetectors() override;
 
 private:
   template <typename Action> void forEachDetector(Action action);
-  void applyFixedGain(const double* const* inputs, double* const* outputs, int frames);
+  template <typename Sample> void processSamples(const Sample* const* inputs, Sample* const* outputs, int frames);
+  template <typename Sample> void applyFixedGain(const Sample* const* inputs, Sample* const* outputs, int frames);
 
   AutoGainDB mPeakDetector;
   AutoGainVU mVuDetector;

@@ -4,6 +4,7 @@
 #include "engine/Dsp/Legendre.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace Dsp
 {
@@ -61,9 +62,11 @@ void AudioProcessor::setupFilters()
   const size_t frames = static_cast<size_t>(mBlockSize) * static_cast<size_t>(mOversampling);
   for (auto& buffer : mWork)
     buffer.assign(frames, 0.0);
+  mDroppedFloats.assign(static_cast<size_t>(mBlockSize), 0.0f);
 }
 
-void AudioProcessor::processBlock(const double* const* inputs, double* const* outputs, int frames)
+template <typename Sample>
+void AudioProcessor::processPieces(const Sample* const* inputs, Sample* const* outputs, int frames)
 {
   if (frames < 1)
     return;
@@ -71,34 +74,42 @@ void AudioProcessor::processBlock(const double* const* inputs, double* const* ou
   const int pieceFrames = mBlockSize; // what the work buffers were sized for
   for (int start = 0; start < frames; start += pieceFrames)
   {
-    const double* in[2] = {inputs[0] + start, inputs[1] + start};
-    double* out[2] = {outputs[0] + start, outputs[1] + start};
+    const Sample* in[2] = {inputs[0] + start, inputs[1] + start};
+    Sample* out[2] = {outputs[0] + start, outputs[1] + start};
     processPiece(in, out, std::min(pieceFrames, frames - start));
   }
 }
 
-void AudioProcessor::processPiece(const double* const* inputs, double* const* outputs, int frames)
+template <typename Sample>
+void AudioProcessor::processPiece(const Sample* const* inputs, Sample* const* outputs, int frames)
 {
   const int factor = mOversampling;
   if (factor <= 1)
   {
     // Transparent frame: processed straight from the inputs into the outputs. One output
-    // array twice (mono) has its second channel written to a work buffer and dropped, so
-    // the array is written once.
-    double* out[2] = {outputs[0], outputs[1]};
+    // array twice (mono) has its second channel written to scratch and dropped, so the
+    // array is written once.
+    Sample* out[2] = {outputs[0], outputs[1]};
     if (out[1] == out[0])
-      out[1] = mWork[1].data();
+    {
+      if constexpr (std::is_same_v<Sample, float>)
+        out[1] = mDroppedFloats.data();
+      else
+        out[1] = mWork[1].data();
+    }
     processChannels(inputs, out, frames);
     return;
   }
 
+  // The work buffers are double whatever the host's samples are: a float sample is
+  // widened as it is stuffed and rounded once as it is decimated.
   const int total = frames * factor;
   double* work[2] = {mWork[0].data(), mWork[1].data()};
   for (int c = 0; c < 2; ++c)
   {
     std::fill(work[c], work[c] + total, 0.0);
     for (int i = 0; i < frames; ++i)
-      work[c][i * factor] = inputs[c][i] * factor;
+      work[c][i * factor] = static_cast<double>(inputs[c][i]) * factor;
   }
   mUpsamplingFilter->process(total, work);
   processChannels(work, work, total);
@@ -106,5 +117,15 @@ void AudioProcessor::processPiece(const double* const* inputs, double* const* ou
   for (int c = 0; c < 2; ++c)
     if (c == 0 || outputs[1] != outputs[0])
       for (int i = 0; i < frames; ++i)
-        outputs[c][i] = work[c][i * factor];
+        outputs[c][i] = static_cast<Sample>(work[c][i * factor]);
+}
+
+void AudioProcessor::processBlock(const double* const* inputs, double* const* outputs, int frames)
+{
+  processPieces(inputs, outputs, frames);
+}
+
+void AudioProcessor::processBlock(const float* const* inputs, float* const* outputs, int frames)
+{
+  processPieces(inputs, outputs, frames);
 }

@@ -9,10 +9,17 @@ namespace Dsp
 class LegendreLowPass4;
 }
 
-// An in-place block processor for two channels of 64-bit samples, framed by an
+// An in-place block processor for two channels of 64-bit or 32-bit samples, framed by an
 // oversampling stage: zero-stuffing and a Legendre low-pass before the processing, a
 // second low-pass and decimation after it. At the factor 1 the frame is transparent and
 // the block is processed where it lies.
+//
+// 32-bit samples are read and written where the host keeps them; every operation on them
+// is made in double, so a float block gives what its samples converted to double would
+// give through the 64-bit path, rounded to float at the output. Blocks run with denormals
+// flushed, so a subnormal float (below 2^-126) is read as 0 by whatever computes with it
+// and a result below float's normal range is written as 0; a sample passed through
+// unchanged keeps its bits.
 //
 // Set-up runs off the audio thread (under the owner's lock); processBlock runs on the
 // audio thread and allocates nothing.
@@ -41,7 +48,9 @@ public:
   // may be the same array (mono: it is processed once). Blocks longer than the prepared
   // block size are processed in pieces of it; fewer than one frame does nothing.
   void processBlock(const double* const* inputs, double* const* outputs, int frames);
+  void processBlock(const float* const* inputs, float* const* outputs, int frames);
   void processBlock(double* const* channels, int frames) { processBlock(channels, channels, frames); }
+  void processBlock(float* const* channels, int frames) { processBlock(channels, channels, frames); }
 
   // The values of the last preparation.
   int32_t sampleRate() const { return mSampleRate; }
@@ -53,14 +62,17 @@ protected:
   AudioProcessor();
 
   // The processing proper, at the processing rate, from inputs into distinct output
-  // arrays (which may be the inputs).
+  // arrays (which may be the inputs). The float form is called for float blocks at the
+  // factor 1 only: oversampled blocks are processed in the double work buffers.
   virtual void processChannels(const double* const* inputs, double* const* outputs, int frames) = 0;
+  virtual void processChannels(const float* const* inputs, float* const* outputs, int frames) = 0;
   // Prepares whatever depends on the processing rate.
   virtual void prepareDetectors() = 0;
 
 private:
   void setupFilters();
-  void processPiece(const double* const* inputs, double* const* outputs, int frames);
+  template <typename Sample> void processPieces(const Sample* const* inputs, Sample* const* outputs, int frames);
+  template <typename Sample> void processPiece(const Sample* const* inputs, Sample* const* outputs, int frames);
 
   // Prepared: the work buffers hold mBlockSize x mOversampling frames.
   int32_t mSampleRate = 44100;
@@ -72,4 +84,6 @@ private:
   std::unique_ptr<Dsp::LegendreLowPass4> mUpsamplingFilter;
   std::unique_ptr<Dsp::LegendreLowPass4> mDownsamplingFilter;
   std::vector<double> mWork[2];
+  // Where a mono float block's dropped second channel goes at the factor 1 (mBlockSize).
+  std::vector<float> mDroppedFloats;
 };

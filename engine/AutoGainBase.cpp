@@ -24,7 +24,8 @@ void AutoGainBase::restart()
   reset();
 }
 
-void AutoGainBase::process(const double* const* inputs, double* const* outputs, int frames)
+template <typename Sample>
+void AutoGainBase::processSamples(const Sample* const* inputs, Sample* const* outputs, int frames)
 {
   const double level = measure(inputs, frames);
   lastLevel = level;
@@ -51,16 +52,17 @@ namespace
 // s[i+1] = step + coeff * s[i] is evaluated as four interleaved recurrences four frames
 // apart (s[i+4] = step4 + coeff4 * s[i]) so the multiply-add chain does not serialise
 // every frame; the result differs from the one-frame recurrence by rounding only.
-template <bool kApply, bool kStereo>
-double runSmoother(double smoothed, double step, double coeff, int frames, const double* inL, const double* inR,
-                   double* outL, double* outR)
+// A float sample is multiplied in double and rounded once.
+template <bool kApply, bool kStereo, typename Sample>
+double runSmoother(double smoothed, double step, double coeff, int frames, const Sample* inL, const Sample* inR,
+                   Sample* outL, Sample* outR)
 {
   auto write = [&](int i, double g) {
     if constexpr (kApply)
     {
-      outL[i] = inL[i] * g;
+      outL[i] = static_cast<Sample>(inL[i] * g);
       if constexpr (kStereo)
-        outR[i] = inR[i] * g;
+        outR[i] = static_cast<Sample>(inR[i] * g);
     }
   };
   int i = 0;
@@ -113,7 +115,8 @@ double integerPower(double x, int n)
 }
 } // namespace
 
-void AutoGainBase::smoothAndApply(const double* const* inputs, double* const* outputs, int frames)
+template <typename Sample>
+void AutoGainBase::smoothAndApply(const Sample* const* inputs, Sample* const* outputs, int frames)
 {
   const double gain = std::fabs(targetGain);
   // The rise and fall coefficients are one 0.6 s time constant, and targetGain is
@@ -122,10 +125,10 @@ void AutoGainBase::smoothAndApply(const double* const* inputs, double* const* ou
   const double step = (1.0 - coeff) * gain;
   // One output array twice (mono) is written once.
   const bool stereo = channelCount > 1 && outputs[1] != outputs[0];
-  const double* inL = inputs[0];
-  const double* inR = stereo ? inputs[1] : nullptr;
-  double* outL = outputs[0];
-  double* outR = stereo ? outputs[1] : nullptr;
+  const Sample* inL = inputs[0];
+  const Sample* inR = stereo ? inputs[1] : nullptr;
+  Sample* outL = outputs[0];
+  Sample* outR = stereo ? outputs[1] : nullptr;
 
   if (!applyGain)
   {
@@ -142,4 +145,14 @@ void AutoGainBase::smoothAndApply(const double* const* inputs, double* const* ou
     smoothedGain = runSmoother<true, true>(smoothedGain, step, coeff, frames, inL, inR, outL, outR);
   else
     smoothedGain = runSmoother<true, false>(smoothedGain, step, coeff, frames, inL, inR, outL, outR);
+}
+
+void AutoGainBase::process(const double* const* inputs, double* const* outputs, int frames)
+{
+  processSamples(inputs, outputs, frames);
+}
+
+void AutoGainBase::process(const float* const* inputs, float* const* outputs, int frames)
+{
+  processSamples(inputs, outputs, frames);
 }

@@ -6,8 +6,10 @@
 // Base of the six level detectors: the measurement contract, the gain law that turns a
 // measured level into a target gain, and the one-pole smoother that applies it.
 //
-// Audio is two (channelCount) non-interleaved 64-bit channels, full scale 1.0. Levels are
-// in the detector's unit (dBFS, VU or LUFS); gains are linear.
+// Audio is two (channelCount) non-interleaved channels of 64-bit or 32-bit samples, full
+// scale 1.0; a float is measured and gained as the double it converts to, every operation
+// on it made in double. Levels are in the detector's unit (dBFS, VU or LUFS); gains are
+// linear.
 //
 // Detectors are owned by value by the engine and used only under the plug-in's lock, so
 // they take no lock of their own.
@@ -17,6 +19,7 @@ public:
   // Level of one block in the detector's unit; minus infinity for silence. Does not
   // modify the samples. A non-finite sample is measured as 0.
   virtual double measure(const double* const* channels, int frames) = 0;
+  virtual double measure(const float* const* channels, int frames) = 0;
   // Adopts a sample rate (Hz) and derives the rate-dependent constants.
   virtual void setSampleRate(int32_t rate) = 0;
   // Clears the measurement history.
@@ -33,9 +36,12 @@ public:
   // Measures the block, updates targetGain by the gain law, runs the smoother over the
   // block and writes the block to `outputs`, multiplied by the smoothed gain when
   // applyGain is set. outputs may be the inputs (in place); distinct output channels
-  // must not overlap the inputs otherwise.
+  // must not overlap the inputs otherwise. A float block's outputs are the double
+  // results rounded to float.
   void process(const double* const* inputs, double* const* outputs, int frames);
+  void process(const float* const* inputs, float* const* outputs, int frames);
   void process(double* const* channels, int frames) { process(channels, channels, frames); }
+  void process(float* const* channels, int frames) { process(channels, channels, frames); }
 
   // Written by the owner before use.
   double targetLevel = -12.0;   // wanted level, detector unit ("Target Value")
@@ -64,8 +70,9 @@ protected:
   AutoGainBase& operator=(const AutoGainBase&) = delete;
 
 private:
+  template <typename Sample> void processSamples(const Sample* const* inputs, Sample* const* outputs, int frames);
   void updateTargetGain(double level);
-  void smoothAndApply(const double* const* inputs, double* const* outputs, int frames);
+  template <typename Sample> void smoothAndApply(const Sample* const* inputs, Sample* const* outputs, int frames);
 
   double mRiseCoeff = 0.0;      // smoother coefficient while smoothedGain < targetGain
   double mFallCoeff = 0.0;      // otherwise

@@ -30,14 +30,34 @@ double AutoGainLUFS::windowLoudness() const
   return energy > 0.0 ? GatingHistogram::loudnessOfEnergy(energy) : kSilence;
 }
 
+template <typename Sample> double AutoGainLUFSMomentary::measureSamples(const Sample* const* channels, int frames)
+{
+  return addFrames(channels, frames, [](double) {}) ? windowLoudness() : kSilence;
+}
+
 double AutoGainLUFSMomentary::measure(const double* const* channels, int frames)
+{
+  return measureSamples(channels, frames);
+}
+
+double AutoGainLUFSMomentary::measure(const float* const* channels, int frames)
+{
+  return measureSamples(channels, frames);
+}
+
+template <typename Sample> double AutoGainLUFSShortTerm::measureSamples(const Sample* const* channels, int frames)
 {
   return addFrames(channels, frames, [](double) {}) ? windowLoudness() : kSilence;
 }
 
 double AutoGainLUFSShortTerm::measure(const double* const* channels, int frames)
 {
-  return addFrames(channels, frames, [](double) {}) ? windowLoudness() : kSilence;
+  return measureSamples(channels, frames);
+}
+
+double AutoGainLUFSShortTerm::measure(const float* const* channels, int frames)
+{
+  return measureSamples(channels, frames);
 }
 
 void AutoGainLUFSIntegrated::reset()
@@ -62,10 +82,20 @@ void AutoGainLUFSIntegrated::completeStep(double stepEnergy)
     mIntegrated = mHistogram.gatedLoudness();
 }
 
-double AutoGainLUFSIntegrated::measure(const double* const* channels, int frames)
+template <typename Sample> double AutoGainLUFSIntegrated::measureSamples(const Sample* const* channels, int frames)
 {
   if (!addFrames(channels, frames, [this](double stepEnergy) { completeStep(stepEnergy); }))
     return kSilence;
   const double shortTerm = windowLoudness();
   return std::fabs(shortTerm - mIntegrated) > kShortTermDeviationLu ? shortTerm : mIntegrated;
+}
+
+double AutoGainLUFSIntegrated::measure(const double* const* channels, int frames)
+{
+  return measureSamples(channels, frames);
+}
+
+double AutoGainLUFSIntegrated::measure(const float* const* channels, int frames)
+{
+  return measureSamples(channels, frames);
 }

@@ -36,7 +36,7 @@ protected:
 
   // Filters the block into the window, calling onStep(stepEnergy) for each 100 ms step it
   // completes. Returns false (and reads nothing) when the detector is unprepared.
-  template <typename OnStep> bool addFrames(const double* const* channels, int frames, OnStep onStep)
+  template <typename Sample, typename OnStep> bool addFrames(const Sample* const* channels, int frames, OnStep onStep)
   {
     if (!isPrepared())
       return false;
@@ -60,6 +60,10 @@ class AutoGainLUFSMomentary final : public AutoGainLUFS
 public:
   AutoGainLUFSMomentary() : AutoGainLUFS(4) {}
   double measure(const double* const* channels, int frames) override;
+  double measure(const float* const* channels, int frames) override;
+
+private:
+  template <typename Sample> double measureSamples(const Sample* const* channels, int frames);
 };
 
 // "LUFS Shrt.": the short-term loudness, a 3 s window.
@@ -68,6 +72,10 @@ class AutoGainLUFSShortTerm final : public AutoGainLUFS
 public:
   AutoGainLUFSShortTerm() : AutoGainLUFS(30) {}
   double measure(const double* const* channels, int frames) override;
+  double measure(const float* const* channels, int frames) override;
+
+private:
+  template <typename Sample> double measureSamples(const Sample* const* channels, int frames);
 };
 
 // "LUFS Int.": the gated integrated loudness since the last reset while the current
@@ -78,6 +86,7 @@ class AutoGainLUFSIntegrated final : public AutoGainLUFS
 public:
   AutoGainLUFSIntegrated() : AutoGainLUFS(30) {}
   double measure(const double* const* channels, int frames) override;
+  double measure(const float* const* channels, int frames) override;
   void reset() override;
 
   static constexpr double kShortTermDeviationLu = 3.0;
@@ -86,6 +95,7 @@ public:
   double integratedLoudness() const { return mIntegrated; }
 
 private:
+  template <typename Sample> double measureSamples(const Sample* const* channels, int frames);
   // A 100 ms step completed: a gating block (the last four steps) is due from the fourth on.
   void completeStep(double stepEnergy);
 

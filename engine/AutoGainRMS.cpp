@@ -19,7 +19,7 @@ void AutoGainRMS::reset()
   mLastRms = 0.0;
 }
 
-double AutoGainRMS::measure(const double* const* channels, int frames)
+template <typename Sample> double AutoGainRMS::measureSamples(const Sample* const* channels, int frames)
 {
   if (channelCount == 2)
   {
@@ -39,3 +39,7 @@ double AutoGainRMS::measure(const double* const* channels, int frames)
   mLastRms = length > 0 ? std::sqrt(mWindow.sumOfSquares() / length) : 0.0;
   return Decibels::fromLinear(std::fabs(mLastRms));
 }
+
+double AutoGainRMS::measure(const double* const* channels, int frames) { return measureSamples(channels, frames); }
+
+double AutoGainRMS::measure(const float* const* channels, int frames) { return measureSamples(channels, frames); }

@@ -10,6 +10,7 @@ class AutoGainRMS final : public AutoGainBase
 {
 public:
   double measure(const double* const* channels, int frames) override;
+  double measure(const float* const* channels, int frames) override;
   void setSampleRate(int32_t rate) override;
   // Allocates the window; called by prepare and restart, never on the audio thread.
   void reset() override;
@@ -21,6 +22,8 @@ public:
   const RMSBuffer& window() const { return mWindow; }
 
 private:
+  template <typename Sample> double measureSamples(const Sample* const* channels, int frames);
+
   RMSBuffer mWindow;
   int32_t mRate = 44100;
   double mLastRms = 0.0;

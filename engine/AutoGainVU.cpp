@@ -29,8 +29,8 @@ namespace
 {
 // The VU ballistics over one block; with kSymmetric the rise and fall coefficients of each
 // stage are equal, so no per-frame comparison sits in the smoothers' dependency chains.
-template <bool kSymmetric>
-double runBallistics(const double* const* channels, int channelCount, int frames, double& stage1, double& stage2,
+template <bool kSymmetric, typename Sample>
+double runBallistics(const Sample* const* channels, int channelCount, int frames, double& stage1, double& stage2,
                      double rise1, double fall1, double rise2, double fall2)
 {
   double s1 = stage1, s2 = stage2, blockMax = 0.0;
@@ -53,7 +53,7 @@ double runBallistics(const double* const* channels, int channelCount, int frames
 }
 }
 
-double AutoGainVU::measure(const double* const* channels, int frames)
+template <typename Sample> double AutoGainVU::measureSamples(const Sample* const* channels, int frames)
 {
   const bool symmetric = mStage1Rise == mStage1Fall && mStage2Rise == mStage2Fall;
   const double blockMax =
@@ -63,3 +63,7 @@ double AutoGainVU::measure(const double* const* channels, int frames)
                                        mStage2Rise, mStage2Fall);
   return Decibels::fromLinear(std::fabs(blockMax)) - kReferenceDbfs;
 }
+
+double AutoGainVU::measure(const double* const* channels, int frames) { return measureSamples(channels, frames); }
+
+double AutoGainVU::measure(const float* const* channels, int frames) { return measureSamples(channels, frames); }

@@ -9,6 +9,7 @@ class AutoGainVU final : public AutoGainBase
 {
 public:
   double measure(const double* const* channels, int frames) override;
+  double measure(const float* const* channels, int frames) override;
   void setSampleRate(int32_t rate) override;
   void reset() override;
 
@@ -16,6 +17,8 @@ public:
   static constexpr double kIntegrationSeconds = 0.2;
 
 private:
+  template <typename Sample> double measureSamples(const Sample* const* channels, int frames);
+
   double mStage1 = 0.0;
   double mStage2 = 0.0;
   int32_t mRate = 44100;

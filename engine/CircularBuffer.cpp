@@ -3,6 +3,7 @@
 #include "engine/AutoGainBase.h"
 
 #include <algorithm>
+#include <cfloat>
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
@@ -60,6 +61,29 @@ void RMSBuffer::writeStereoPeaks(double* slot, const double* left, const double*
   };
   for (; i + 2 <= count; i += 2)
     _mm_storeu_pd(slot + i, _mm_max_pd(measured(_mm_loadu_pd(left + i)), measured(_mm_loadu_pd(right + i))));
+#endif
+  for (; i < count; ++i)
+    slot[i] = std::max(measuredMagnitude(left[i]), measuredMagnitude(right[i]));
+}
+
+void RMSBuffer::writeStereoPeaks(double* slot, const float* left, const float* right, int count)
+{
+  int i = 0;
+#ifdef QUENMARK_RMS_SSE2
+  // The peak is taken in float, four frames at a time, and widened: exact, since widening
+  // keeps the order, and a float is non-finite exactly when its double is.
+  const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 largest = _mm_set1_ps(FLT_MAX);
+  auto measured = [&](__m128 x) {
+    const __m128 magnitude = _mm_and_ps(x, magnitudeMask);
+    return _mm_and_ps(magnitude, _mm_cmple_ps(magnitude, largest)); // NaN and infinity give 0
+  };
+  for (; i + 4 <= count; i += 4)
+  {
+    const __m128 peaks = _mm_max_ps(measured(_mm_loadu_ps(left + i)), measured(_mm_loadu_ps(right + i)));
+    _mm_storeu_pd(slot + i, _mm_cvtps_pd(peaks));
+    _mm_storeu_pd(slot + i + 2, _mm_cvtps_pd(_mm_movehl_ps(peaks, peaks)));
+  }
 #endif
   for (; i < count; ++i)
     slot[i] = std::max(measuredMagnitude(left[i]), measuredMagnitude(right[i]));

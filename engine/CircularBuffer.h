@@ -81,11 +81,10 @@ public:
     resum();
   }
 
-  // Pushes `frames` values, peakAt(i) for i = 0 .. frames - 1, replacing the oldest ones
-  // and updating the sum of squares.
   // Pushes the per-frame peaks of two channels, max(|left[i]|, |right[i]|), with a
-  // non-finite sample counted as 0.
-  void pushStereoPeaks(const double* left, const double* right, int frames)
+  // non-finite sample counted as 0, replacing the oldest values and updating the sum of
+  // squares. A float's peak is stored as its double.
+  template <typename Sample> void pushStereoPeaks(const Sample* left, const Sample* right, int frames)
   {
     pushRuns(frames, [left, right](double* slot, int offset, int run) { writeStereoPeaks(slot, left + offset, right + offset, run); });
   }
@@ -136,6 +135,7 @@ private:
   }
 
   static void writeStereoPeaks(double* slot, const double* left, const double* right, int count);
+  static void writeStereoPeaks(double* slot, const float* left, const float* right, int count);
 
   CompensatedSum mSquares; // of the stored values; nonZero counts them
   bool mWrapped = false;   // every slot was written since the clear

@@ -30,10 +30,11 @@ public:
   // Empties the window: it reads as if it held zeros, and steps count from here.
   void clear();
 
-  // Filters the frames through `filter` into the window. onStep(stepEnergy) is called
-  // with the summed energy of each step that the frames complete, in order.
-  template <typename OnStep>
-  void push(KWeightingFilter& filter, const double* left, const double* right, int frames, OnStep onStep);
+  // Filters the frames (double or float samples) through `filter` into the window.
+  // onStep(stepEnergy) is called with the summed energy of each step that the frames
+  // complete, in order.
+  template <typename Sample, typename OnStep>
+  void push(KWeightingFilter& filter, const Sample* left, const Sample* right, int frames, OnStep onStep);
 
   // Mean energy per frame over the whole window, counting frames not yet written since
   // the clear as zeros; exactly 0 while every frame of the window was silent.
@@ -56,8 +57,8 @@ private:
   CompensatedSum mStep;    // of the current step
 };
 
-template <typename OnStep>
-void EnergyWindow::push(KWeightingFilter& filter, const double* left, const double* right, int frames, OnStep onStep)
+template <typename Sample, typename OnStep>
+void EnergyWindow::push(KWeightingFilter& filter, const Sample* left, const Sample* right, int frames, OnStep onStep)
 {
   if (mLength == 0)
     return;

@@ -68,12 +68,23 @@ inline __m128d finiteFramesOrZero(__m128d x)
   return _mm_and_pd(x, _mm_cmpeq_pd(_mm_sub_pd(x, x), _mm_setzero_pd()));
 }
 inline __m128d times(double coefficient, __m128d x) { return _mm_mul_pd(_mm_set1_pd(coefficient), x); }
+
+// Frame i of both channels, left in the low lane, right in the high lane, as doubles.
+inline __m128d loadFrame(const double* left, const double* right, int i)
+{
+  return _mm_loadh_pd(_mm_load_sd(left + i), right + i);
+}
+inline __m128d loadFrame(const float* left, const float* right, int i)
+{
+  return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i)));
+}
 }
 
 // Both channels in the two lanes of one register: each lane does exactly the scalar
 // loop's operations in its order, so the energies are the same to the bit, at about half
 // the instructions per frame.
-void KWeightingFilter::filterStereo(const double* left, const double* right, double* energies, int frames)
+template <typename Sample>
+void KWeightingFilter::filterStereo(const Sample* left, const Sample* right, double* energies, int frames)
 {
   const double b0 = mB[0], b1 = mB[1], b2 = mB[2], b3 = mB[3], b4 = mB[4];
   const double a1 = mA[1], a2 = mA[2], a3 = mA[3], a4 = mA[4];
@@ -83,7 +94,7 @@ void KWeightingFilter::filterStereo(const double* left, const double* right, dou
   __m128d v4 = _mm_set_pd(mHistory[1][3], mHistory[0][3]);
   for (int i = 0; i < frames; ++i)
   {
-    const __m128d x = finiteFramesOrZero(_mm_loadh_pd(_mm_load_sd(left + i), right + i));
+    const __m128d x = finiteFramesOrZero(loadFrame(left, right, i));
     const __m128d v0 = _mm_sub_pd(
         _mm_sub_pd(_mm_sub_pd(_mm_sub_pd(x, times(a4, v4)), times(a3, v3)), times(a2, v2)), times(a1, v1));
     const __m128d y = _mm_add_pd(
@@ -103,7 +114,8 @@ void KWeightingFilter::filterStereo(const double* left, const double* right, dou
       mHistory[c][j] = history[j][c];
 }
 #else
-void KWeightingFilter::filterStereo(const double* left, const double* right, double* energies, int frames)
+template <typename Sample>
+void KWeightingFilter::filterStereo(const Sample* left, const Sample* right, double* energies, int frames)
 {
   const double b0 = mB[0], b1 = mB[1], b2 = mB[2], b3 = mB[3], b4 = mB[4];
   const double a1 = mA[1], a2 = mA[2], a3 = mA[3], a4 = mA[4];
@@ -124,7 +136,8 @@ void KWeightingFilter::filterStereo(const double* left, const double* right, dou
 }
 #endif
 
-void KWeightingFilter::filterToEnergies(const double* left, const double* right, double* energies, int frames)
+template <typename Sample>
+void KWeightingFilter::filterSamples(const Sample* left, const Sample* right, double* energies, int frames)
 {
   // The feedback sum takes the most recent state last, so each frame waits on one
   // multiply and one subtraction of the previous frame rather than on four.
@@ -148,6 +161,16 @@ void KWeightingFilter::filterToEnergies(const double* left, const double* right,
     mHistory[0][0] = l1, mHistory[0][1] = l2, mHistory[0][2] = l3, mHistory[0][3] = l4;
   }
   settleHistory(mHistory[0]);
+}
+
+void KWeightingFilter::filterToEnergies(const double* left, const double* right, double* energies, int frames)
+{
+  filterSamples(left, right, energies, frames);
+}
+
+void KWeightingFilter::filterToEnergies(const float* left, const float* right, double* energies, int frames)
+{
+  filterSamples(left, right, energies, frames);
 }
 
 void KWeightingFilter::settleHistory(double* history)

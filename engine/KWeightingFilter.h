@@ -23,13 +23,16 @@ public:
   // Filters `frames` frames of `left` (and `right`, which may be null for one channel)
   // and writes each frame's weighted energy to energies[0 .. frames - 1]. A non-finite
   // sample is filtered as 0; a history that overflows is cleared at the end of the run.
+  // A float is filtered as its double: the two forms give the same energies to the bit.
   void filterToEnergies(const double* left, const double* right, double* energies, int frames);
+  void filterToEnergies(const float* left, const float* right, double* energies, int frames);
 
   const double* numerator() const { return mB; }   // b0 .. b4
   const double* denominator() const { return mA; } // a0 .. a4, a0 = 1
 
 private:
-  void filterStereo(const double* left, const double* right, double* energies, int frames);
+  template <typename Sample> void filterSamples(const Sample* left, const Sample* right, double* energies, int frames);
+  template <typename Sample> void filterStereo(const Sample* left, const Sample* right, double* energies, int frames);
   void settleHistory(double* history);
 
   double mB[5] = {1.0, 0.0, 0.0, 0.0, 0.0};

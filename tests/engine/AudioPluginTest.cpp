@@ -7,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 namespace
 {
@@ -483,4 +489,203 @@ TEST(Engine, OutOfPlaceProcessingLeavesTheInputAndMatchesInPlace)
     EXPECT_EQ(output.left, a.left);
     EXPECT_EQ(output.right, a.right);
   }
+}
+
+namespace
+{
+// How a host hands its buffers over: separate or shared input and output arrays, and a
+// mono side as one array given twice.
+enum class Layout
+{
+  kStereoInPlace,
+  kStereoOutOfPlace,
+  kMonoInPlace,   // one array for all four pointers
+  kMonoToStereo,  // one input array twice, two output arrays
+  kStereoToMono,  // two input arrays, one output array twice
+};
+
+const char* const kLayoutNames[] = {"stereo in place", "stereo out of place", "mono in place", "mono to stereo",
+                                    "stereo to mono"};
+
+// A second of 32-bit programme: noise and a sine at levels that step every 100 ms, a
+// stretch of silence, an overload of 3.5 and FLT_MAX, and near the end NaN and
+// infinities (after which an oversampled engine's frame filters hold NaN). No subnormal
+// floats: under the block's denormals-are-zero mode the engine reads them as 0 where a
+// conversion made outside it would not.
+struct FloatProgramme
+{
+  explicit FloatProgramme(int frames) : left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames))
+  {
+    Noise noise(11);
+    const double levelsDb[] = {-6.0, -20.0, -35.0, -3.0, -50.0, -12.0};
+    for (int i = 0; i < frames; ++i)
+    {
+      const double level = dbToGain(levelsDb[(i / (kRate / 10)) % 6]);
+      const double sine = std::sin(2.0 * std::numbers::pi * 997.0 * i / kRate);
+      const bool silent = i > frames * 3 / 10 && i < frames * 4 / 10;
+      left[static_cast<size_t>(i)] = silent ? 0.0f : static_cast<float>(level * (0.5 * noise.next() + 0.5 * sine));
+      right[static_cast<size_t>(i)] = silent ? 0.0f : static_cast<float>(level * noise.next());
+    }
+    const auto at = [frames](int percent) { return static_cast<size_t>(frames / 100 * percent); };
+    left[at(20)] = 3.5f;
+    right[at(22)] = -std::numeric_limits<float>::max();
+    left[at(85)] = std::numeric_limits<float>::quiet_NaN();
+    right[at(85) + 3] = std::numeric_limits<float>::infinity();
+    left[at(90)] = -std::numeric_limits<float>::infinity();
+  }
+
+  int frames() const { return static_cast<int>(left.size()); }
+
+  std::vector<float> left, right;
+};
+
+// An engine fed blocks of one sample type from a FloatProgramme in a given layout.
+template <typename Sample> class LayoutRunner
+{
+public:
+  LayoutRunner(Layout layout, int maxFrames)
+      : mLayout(layout), mInL(static_cast<size_t>(maxFrames)), mInR(mInL), mOutL(mInL), mOutR(mInL)
+  {
+  }
+
+  // Processes programme frames start .. start + frames - 1; their output, rounded to float
+  // in the engine's flush-to-zero mode as the float path rounds it, goes to outL and outR
+  // (outR untouched when the output is mono). Returns the heap calls processBlock made.
+  size_t block(const FloatProgramme& programme, int start, int frames, float* outL, float* outR)
+  {
+    const bool monoIn = mLayout == Layout::kMonoInPlace || mLayout == Layout::kMonoToStereo;
+    const bool monoOut = mLayout == Layout::kMonoInPlace || mLayout == Layout::kStereoToMono;
+    const bool inPlace = mLayout == Layout::kStereoInPlace || mLayout == Layout::kMonoInPlace;
+    for (int i = 0; i < frames; ++i)
+    {
+      mInL[static_cast<size_t>(i)] = static_cast<Sample>(programme.left[static_cast<size_t>(start + i)]);
+      mInR[static_cast<size_t>(i)] = static_cast<Sample>(programme.right[static_cast<size_t>(start + i)]);
+    }
+    Sample* inL = mInL.data();
+    Sample* inR = monoIn ? inL : mInR.data();
+    const Sample* in[2] = {inL, inR};
+    Sample* out[2] = {inPlace ? inL : mOutL.data(), inPlace ? inR : monoOut ? mOutL.data() : mOutR.data()};
+    AllocationScope heap;
+    engine.processBlock(in, out, frames);
+    const size_t heapCalls = heap.count() + heap.releases();
+    DenormalGuard mode;
+    for (int i = 0; i < frames; ++i)
+    {
+      outL[i] = static_cast<float>(out[0][i]);
+      if (!monoOut)
+        outR[i] = static_cast<float>(out[1][i]);
+    }
+    return heapCalls;
+  }
+
+  // Whether the float inputs of the last block still hold the programme, to the bit.
+  bool inputsKept(const FloatProgramme& programme, int start, int frames) const
+  {
+    static_assert(std::is_same_v<Sample, float>);
+    const size_t bytes = sizeof(float) * static_cast<size_t>(frames);
+    return std::memcmp(mInL.data(), programme.left.data() + start, bytes) == 0 &&
+           std::memcmp(mInR.data(), programme.right.data() + start, bytes) == 0;
+  }
+
+  AudioPlugin engine;
+
+private:
+  Layout mLayout;
+  std::vector<Sample> mInL, mInR, mOutL, mOutR;
+};
+
+std::string describe(int measure, bool continuous, bool normalize, int factor, Layout layout)
+{
+  return "measure " + std::to_string(measure) + (continuous ? ", Continuous" : ", Standard") +
+         (normalize ? ", Normalize" : "") + ", oversampling " + std::to_string(factor) + ", " +
+         kLayoutNames[static_cast<int>(layout)];
+}
+}
+
+// A host's 32-bit buffers are read and written directly, and give what the same samples
+// converted to double give through the 64-bit path, rounded to float: every output
+// sample to the bit, the gain and the kept level exactly, whatever the measure, mode,
+// oversampling, buffer layout and block length, through analysis, fixed gain, a ramp, a
+// stopped transport and non-finite samples; and the float path allocates nothing.
+TEST(Engine, FloatBlocksGiveTheDoublePathsResultsRoundedToFloat)
+{
+  const FloatProgramme programme(kRate);
+  const int blockLengths[] = {1, 7, 129, 255, 256, 331, 1000, 63, 17, 512, 3};
+  constexpr int kPreparedBlock = 256;
+  constexpr int kLongest = 1000;
+  const int frames = programme.frames();
+  std::vector<float> fromFloatL(kLongest), fromFloatR(kLongest), fromDoubleL(kLongest), fromDoubleR(kLongest);
+
+  for (int measure = 0; measure < AudioPlugin::kMeasureCount; ++measure)
+    for (bool continuous : {false, true})
+      for (bool normalize : {false, true})
+        for (int factor : {1, 2})
+          for (int l = 0; l < 5; ++l)
+          {
+            const Layout layout = static_cast<Layout>(l);
+            SCOPED_TRACE(describe(measure, continuous, normalize, factor, layout));
+            LayoutRunner<float> single(layout, kLongest);
+            LayoutRunner<double> wide(layout, kLongest);
+            for (AudioPlugin* e : {&single.engine, &wide.engine})
+            {
+              e->prepare(kRate, kPreparedBlock, factor);
+              e->setTargetLevel(-16.0);
+              e->setGate(-70.0);
+              e->setMeasure(measure);
+              e->setContinuous(continuous);
+              e->setApplyGain(normalize);
+              e->setGainDb(-4.0);
+              e->setAnalyze(true);
+            }
+            size_t heapCalls = 0;
+            double levelBeforeFixedGain = AudioPlugin::kNoLevel;
+            int event = 0;
+            for (int start = 0, b = 0; start < frames; start += blockLengths[b++ % 11])
+            {
+              // Analysis, then the analysis' gain fixed, a new target (a ramp in Standard
+              // mode), a stopped transport, and a new analysis.
+              const int percent = start * 100 / frames;
+              const int thresholds[] = {45, 50, 55, 60};
+              if (event < 4 && percent >= thresholds[event])
+              {
+                for (AudioPlugin* e : {&single.engine, &wide.engine})
+                  switch (event)
+                  {
+                  case 0: e->setAnalyze(false); break;
+                  case 1: e->setTargetLevel(-10.0); break;
+                  case 2: e->setStopped(true); break;
+                  default: e->setStopped(false), e->setAnalyze(true); break;
+                  }
+                if (event == 0)
+                  levelBeforeFixedGain = wide.engine.maxLevel();
+                ++event;
+              }
+              const int n = std::min(blockLengths[b % 11], frames - start);
+              heapCalls += single.block(programme, start, n, fromFloatL.data(), fromFloatR.data());
+              wide.block(programme, start, n, fromDoubleL.data(), fromDoubleR.data());
+              const bool monoOut = layout == Layout::kMonoInPlace || layout == Layout::kStereoToMono;
+              for (int i = 0; i < n; ++i)
+              {
+                ASSERT_EQ(std::bit_cast<uint32_t>(fromFloatL[static_cast<size_t>(i)]),
+                          std::bit_cast<uint32_t>(fromDoubleL[static_cast<size_t>(i)]))
+                    << "left, frame " << start + i << ": " << fromFloatL[static_cast<size_t>(i)] << " against "
+                    << fromDoubleL[static_cast<size_t>(i)];
+                if (!monoOut)
+                {
+                  ASSERT_EQ(std::bit_cast<uint32_t>(fromFloatR[static_cast<size_t>(i)]),
+                            std::bit_cast<uint32_t>(fromDoubleR[static_cast<size_t>(i)]))
+                      << "right, frame " << start + i;
+                }
+              }
+              ASSERT_EQ(single.engine.gain(), wide.engine.gain()) << "after frame " << start + n;
+              ASSERT_EQ(single.engine.maxLevel(), wide.engine.maxLevel()) << "after frame " << start + n;
+              if (layout == Layout::kStereoOutOfPlace || layout == Layout::kMonoToStereo ||
+                  layout == Layout::kStereoToMono)
+              {
+                ASSERT_TRUE(single.inputsKept(programme, start, n)) << "frame " << start;
+              }
+            }
+            EXPECT_GT(levelBeforeFixedGain, AudioPlugin::kNoLevelThreshold) << "the analysis measured something";
+            EXPECT_EQ(heapCalls, 0u);
+          }
 }
