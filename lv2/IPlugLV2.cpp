@@ -257,18 +257,23 @@ void IPlugLV2::Run(std::uint32_t frames)
                         std::all_of(mOutputs.begin(), mOutputs.end(), [](float* p) { return p != nullptr; });
   if (complete && count > 0)
   {
-    // The framework reads the ports through its own pointer arrays; the host's input
-    // buffers are converted into scratch before the outputs are written, so in-place
-    // buffers are fine.
+    // The plug-in reads the ports through its own pointer arrays. Ports connected in
+    // place channel by channel are processed where they lie; any other aliasing goes
+    // through the framework's scratch, where the inputs are converted before the outputs
+    // are written.
     float* inputs[Lv2Ports::kAudioChannels];
     for (std::uint32_t c = 0; c < Lv2Ports::kAudioChannels; ++c)
       inputs[c] = const_cast<float*>(mInputs[c]);
-    BindInputBuffers(0, static_cast<int>(Lv2Ports::kAudioChannels), inputs, count);
-    BindOutputBuffers(0, static_cast<int>(Lv2Ports::kAudioChannels), mOutputs.data());
-    if (IsBypassed())
-      CopyInputsToOutputs(count);
-    else
-      RunProcessing(count); // in chunks of at most the prepared block size
+    constexpr int kChannels = static_cast<int>(Lv2Ports::kAudioChannels);
+    if (IsBypassed() || !RunProcessingOnHostBuffers(inputs, kChannels, mOutputs.data(), kChannels, count))
+    {
+      BindInputBuffers(0, kChannels, inputs, count);
+      BindOutputBuffers(0, kChannels, mOutputs.data());
+      if (IsBypassed())
+        CopyInputsToOutputs(count);
+      else
+        RunProcessing(count); // in chunks of at most the prepared block size
+    }
   }
   if (mPosition.valid && mPosition.speed != 0.0)
     mPosition.frame += mPosition.speed * count;

@@ -452,6 +452,17 @@ void TavrikQuenmark::UpdateReadouts()
 
 void TavrikQuenmark::ProcessAudio(double** inputs, double** outputs, int frames)
 {
+  ProcessSamples(inputs, outputs, frames);
+}
+
+bool TavrikQuenmark::ProcessAudio32(float** inputs, float** outputs, int frames)
+{
+  ProcessSamples(inputs, outputs, frames);
+  return true;
+}
+
+template <typename Sample> void TavrikQuenmark::ProcessSamples(Sample** inputs, Sample** outputs, int frames)
+{
   RunEngineCommands(); // what other threads handed over since the last block
   HandleTransport();
   if (frames < 1)
@@ -462,8 +473,8 @@ void TavrikQuenmark::ProcessAudio(double** inputs, double** outputs, int frames)
   // as they came. A mono input is channel 0 twice; with one output, the engine gets that
   // output twice and writes it once.
   const bool stereoOut = OutputChannelConnected(1);
-  double* channels[2] = {outputs[0], stereoOut ? outputs[1] : outputs[0]};
-  const double* sources[2] = {inputs[0], InputChannelConnected(1) ? inputs[1] : inputs[0]};
+  Sample* channels[2] = {outputs[0], stereoOut ? outputs[1] : outputs[0]};
+  const Sample* sources[2] = {inputs[0], InputChannelConnected(1) ? inputs[1] : inputs[0]};
 
   if (holdsMutex && mGroupLink)
     mGroupLink->ReceiveFromAudio();
@@ -477,7 +488,7 @@ void TavrikQuenmark::ProcessAudio(double** inputs, double** outputs, int frames)
   {
     for (int c = 0; c < (stereoOut ? 2 : 1); ++c)
       if (channels[c] != sources[c])
-        std::memmove(channels[c], sources[c], sizeof(double) * static_cast<size_t>(frames));
+        std::memmove(channels[c], sources[c], sizeof(Sample) * static_cast<size_t>(frames));
   }
 
   const double gain = std::fabs(mEngine.gain());

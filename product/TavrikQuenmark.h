@@ -47,6 +47,8 @@ public:
   // [audio thread, with the plug-in mutex held by the binding, or without it while the
   // engine is the audio thread's]
   void ProcessAudio(double** inputs, double** outputs, int frames) override;
+  // [as ProcessAudio] The engine reads and writes a 32-bit host's samples itself.
+  bool ProcessAudio32(float** inputs, float** outputs, int frames) override;
   // [UI thread]
   void EditorOpened() override;
   void OnEditorIdle() override;
@@ -85,6 +87,7 @@ private:
   void ReinitTargetValue(int measure);
   void PushToEditor(int index);
   void HandleTransport();
+  template <typename Sample> void ProcessSamples(Sample** inputs, Sample** outputs, int frames);
   // [audio thread, holding the plug-in mutex] A transport stop switches "Analyze" off.
   void EndAnalysisAtStop();
   // [the engine's owner, holding the plug-in mutex] A stop that a block without the mutex

@@ -383,11 +383,14 @@ tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
   if (kind == BlockKind::kAudio)
   {
     const bool wide = data.symbolicSampleSize == kSample64;
-    const bool direct = wide && !IsBypassed() && data.numInputs == 1 && data.numOutputs == 1 &&
-                        mSideChainChannels == 0 &&
-                        RunProcessingOnHostBuffers(data.inputs[0].channelBuffers64, data.inputs[0].numChannels,
-                                                   data.outputs[0].channelBuffers64, data.outputs[0].numChannels,
-                                                   data.numSamples);
+    const AudioBusBuffers& in = data.inputs[0];
+    const AudioBusBuffers& out = data.outputs[0];
+    const bool direct =
+        !IsBypassed() && data.numInputs == 1 && data.numOutputs == 1 && mSideChainChannels == 0 &&
+        (wide ? RunProcessingOnHostBuffers(in.channelBuffers64, in.numChannels, out.channelBuffers64,
+                                           out.numChannels, data.numSamples)
+              : RunProcessingOnHostBuffers(in.channelBuffers32, in.numChannels, out.channelBuffers32,
+                                           out.numChannels, data.numSamples));
     if (!direct)
     {
       if (wide)

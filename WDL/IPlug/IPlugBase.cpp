@@ -153,6 +153,8 @@ void IPlugBase::ParamChanged(int index, int source)
   std::lock_guard<std::recursive_mutex> lock(mMutex);
 }
 
+bool IPlugBase::ProcessAudio32(float** /*inputs*/, float** /*outputs*/, int /*frames*/) { return false; }
+
 void IPlugBase::ProcessAudio(double** inputs, double** outputs, int frames)
 {
   if (outputs == nullptr || frames <= 0)

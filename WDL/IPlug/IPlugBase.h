@@ -61,6 +61,10 @@ public:
   // BlockSize() frames, one pointer per input and output channel. The base copies input
   // i to output i where both exist and zeroes the other outputs.
   virtual void ProcessAudio(double** inputs, double** outputs, int frames);
+  // [audio thread] The same block on the host's own 32-bit samples, for a plug-in that
+  // processes them itself. Returns false, having done nothing, when it does not (the
+  // base); the framework then converts the samples for ProcessAudio.
+  virtual bool ProcessAudio32(float** inputs, float** outputs, int frames);
   // [UI thread] The binding opened the editor window.
   virtual void EditorOpened() {}
   // [UI thread] The binding is closing the editor window.
@@ -342,11 +346,14 @@ public:
   // Allocates nothing and takes no lock.
   void RunProcessing(int frames);
   // [audio thread, inside an AudioBlockLock] The common block in one call: when the host
-  // gives every channel, each connected, a 64-bit buffer, and the block fits BlockSize(),
-  // ProcessAudio runs on the host's own arrays (what RunProcessing would do after
-  // binding them) and this returns true. Otherwise nothing is done and it returns false,
-  // and the block goes through the bindings and RunProcessing.
+  // gives every channel, each connected, a buffer, no output is another channel's input,
+  // and the block fits BlockSize(), the plug-in runs on the host's own arrays (what
+  // RunProcessing would do after binding them) and this returns true: ProcessAudio for
+  // 64-bit buffers, ProcessAudio32 for 32-bit ones. Otherwise nothing is done and it
+  // returns false, and the block goes through the bindings and RunProcessing.
   bool RunProcessingOnHostBuffers(double* const* inputs, int inputCount, double* const* outputs, int outputCount,
+                                  int frames);
+  bool RunProcessingOnHostBuffers(float* const* inputs, int inputCount, float* const* outputs, int outputCount,
                                   int frames);
   // [audio thread, inside an AudioBlockLock] Bypass: output i = input i
   // (delayed by the latency when a bypass delay line exists), zeros for outputs without
@@ -405,6 +412,11 @@ private:
   template <typename Fn>
   static void ForRange(int first, int count, int channels, Fn&& fn);
   bool NeedsScratch() const;
+  // Copies the host's pointers into ins and outs when the block can run on them (see
+  // RunProcessingOnHostBuffers).
+  template <typename Sample>
+  bool TakeHostBuffers(Sample* const* inputs, int inputCount, Sample* const* outputs, int outputCount, int frames,
+                       Sample** ins, Sample** outs) const;
   // After a channel's connection changed: keeps whether every channel is connected.
   void NoteChannelsConnected();
   void StorePresetValues(PresetSlot& preset) const;

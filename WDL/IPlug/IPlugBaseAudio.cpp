@@ -231,23 +231,49 @@ void IPlugBase::RunProcessing(int frames)
     channel.Unbind();
 }
 
-bool IPlugBase::RunProcessingOnHostBuffers(double* const* inputs, int inputCount, double* const* outputs,
-                                           int outputCount, int frames)
+template <typename Sample>
+bool IPlugBase::TakeHostBuffers(Sample* const* inputs, int inputCount, Sample* const* outputs, int outputCount,
+                                int frames, Sample** ins, Sample** outs) const
 {
   if (!mAllChannelsConnected || frames <= 0 || frames > mBlockFrames || inputCount != NInChannels() ||
       outputCount != NOutChannels())
     return false;
   // The plug-in's pointers are copies: it may move them without touching the host's.
-  double* ins[kMaxChannels];
-  double* outs[kMaxChannels];
   for (int i = 0; i < inputCount; ++i)
     if ((ins[i] = inputs[i]) == nullptr)
       return false;
   for (int o = 0; o < outputCount; ++o)
+  {
     if ((outs[o] = outputs[o]) == nullptr)
       return false;
+    // In place is channel by channel: an output that is another channel's input would be
+    // overwritten before that channel reads it. Such a block goes through the bindings,
+    // where 32-bit inputs are converted before any output is written.
+    for (int i = 0; i < inputCount; ++i)
+      if (i != o && outs[o] == ins[i])
+        return false;
+  }
+  return true;
+}
+
+bool IPlugBase::RunProcessingOnHostBuffers(double* const* inputs, int inputCount, double* const* outputs,
+                                           int outputCount, int frames)
+{
+  double* ins[kMaxChannels];
+  double* outs[kMaxChannels];
+  if (!TakeHostBuffers(inputs, inputCount, outputs, outputCount, frames, ins, outs))
+    return false;
   ProcessAudio(ins, outs, frames);
   return true;
+}
+
+bool IPlugBase::RunProcessingOnHostBuffers(float* const* inputs, int inputCount, float* const* outputs,
+                                           int outputCount, int frames)
+{
+  float* ins[kMaxChannels];
+  float* outs[kMaxChannels];
+  return TakeHostBuffers(inputs, inputCount, outputs, outputCount, frames, ins, outs) &&
+         ProcessAudio32(ins, outs, frames);
 }
 
 void IPlugBase::CopyInputsToOutputs(int frames)

@@ -141,6 +141,75 @@ TEST(AudioPath, HostBuffersAreProcessedDirectlyOnlyWhenEveryChannelHasOne)
   EXPECT_EQ(out0[0], 3.0);
 }
 
+// Takes 32-bit samples itself: halves them, so a converted block would show as doubled.
+class FloatPlug : public AudioPlug
+{
+public:
+  bool ProcessAudio32(float** inputs, float** outputs, int frames) override
+  {
+    ++floatCalls;
+    floatInput0 = inputs[0];
+    for (int c = 0; c < NOutChannels(); ++c)
+      for (int s = 0; s < frames; ++s)
+        outputs[c][s] = 0.5f * inputs[c][s];
+    return true;
+  }
+  int floatCalls = 0;
+  const float* floatInput0 = nullptr;
+};
+
+TEST(AudioPath, ThirtyTwoBitHostBuffersGoDirectlyOnlyToAPlugInThatTakesThem)
+{
+  std::vector<float> left = RampFloat(8, 1.0f), right = RampFloat(8, -1.0f), out0(8, 3.0f), out1(8, 3.0f);
+  float* ins[] = {left.data(), right.data()};
+  float* outs[] = {out0.data(), out1.data()};
+
+  AudioPlug converting;
+  converting.SetBlockFrames(8);
+  converting.ConnectAll();
+  EXPECT_FALSE(converting.RunProcessingOnHostBuffers(ins, 2, outs, 2, 8))
+      << "a plug-in without a 32-bit path is left to the conversions";
+  EXPECT_EQ(converting.calls, 0);
+  EXPECT_EQ(out0[0], 3.0f);
+
+  FloatPlug plug;
+  plug.SetBlockFrames(8);
+  plug.ConnectAll();
+  ASSERT_TRUE(plug.RunProcessingOnHostBuffers(ins, 2, outs, 2, 8));
+  EXPECT_EQ(plug.floatInput0, left.data()) << "the plug-in reads the host's buffer";
+  EXPECT_EQ(plug.calls, 0) << "and nothing goes through the 64-bit path";
+  EXPECT_EQ(out0[7], 0.5f * (1.0f + 0.25f * 7));
+  EXPECT_EQ(out1[0], -0.5f);
+
+  // In place channel by channel is fine; an output that is the other channel's input
+  // would be overwritten before that channel reads it.
+  float* inPlace[] = {left.data(), right.data()};
+  EXPECT_TRUE(plug.RunProcessingOnHostBuffers(ins, 2, inPlace, 2, 8));
+  float* crossed[] = {right.data(), left.data()};
+  EXPECT_FALSE(plug.RunProcessingOnHostBuffers(ins, 2, crossed, 2, 8));
+  EXPECT_FALSE(plug.RunProcessingOnHostBuffers(ins, 2, outs, 2, 9)) << "longer than the block size";
+  plug.ConnectInputChannels(1, 1, false);
+  EXPECT_FALSE(plug.RunProcessingOnHostBuffers(ins, 2, outs, 2, 8)) << "a disconnected channel";
+  EXPECT_EQ(plug.floatCalls, 2);
+}
+
+TEST(AudioPath, CrossedThirtyTwoBitBuffersAreConvertedBeforeAnyOutputIsWritten)
+{
+  // The bindings' way for a block the plug-in cannot take on the host's arrays: each
+  // channel reads what the host gave it, whatever the outputs overwrite.
+  AudioPlug plug;
+  plug.SetBlockFrames(8);
+  plug.ConnectAll();
+  std::vector<float> a = RampFloat(8, 1.0f), b = RampFloat(8, -1.0f);
+  float* ins[] = {a.data(), b.data()};
+  float* crossed[] = {b.data(), a.data()};
+  plug.BindInputBuffers(0, 2, ins, 8);
+  plug.BindOutputBuffers(0, 2, crossed);
+  plug.RunProcessing(8);
+  EXPECT_EQ(b[3], 2.0f * (1.0f + 0.25f * 3)) << "output 0 is twice input 0";
+  EXPECT_EQ(a[3], 2.0f * (-1.0f + 0.25f * 3)) << "output 1 is twice input 1";
+}
+
 TEST(AudioPath, ThirtyTwoBitBlockWritesExactlyFramesSamples)
 {
   AudioPlug plug;

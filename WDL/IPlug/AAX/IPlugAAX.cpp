@@ -337,22 +337,27 @@ AAX_Result IPlugAAX::RenderAudio(const AAX_SIPlugRenderInfo* info)
       // Disconnected channels read and write only their scratch buffers, which nothing
       // else writes: clearing them when the channels in use change is enough for every
       // block to start from silence there, and saves clearing them on every block.
+      // The channels in use are connected, the others not; that changes only with the
+      // stem formats.
       if (inputs != mScratchInputs || outputs != mScratchOutputs)
       {
         ClearScratchBuffers();
         mScratchInputs = inputs;
         mScratchOutputs = outputs;
+        ConnectInputChannels(0, NInChannels(), false);
+        ConnectInputChannels(0, inputs, true);
+        ConnectOutputChannels(0, outputs, true);
+        ConnectOutputChannels(outputs, NOutChannels() - outputs, false);
       }
-      ConnectInputChannels(0, NInChannels(), false);
-      ConnectInputChannels(0, inputs, true);
-      BindInputBuffers(0, inputs, info->inputs, frames);
-      ConnectOutputChannels(0, outputs, true);
-      ConnectOutputChannels(outputs, NOutChannels() - outputs, false);
-      BindOutputBuffers(0, outputs, info->outputs);
-      if (bypassed)
-        CopyInputsToOutputs(frames);
-      else
-        RunProcessing(frames);
+      if (bypassed || !RunProcessingOnHostBuffers(info->inputs, inputs, info->outputs, outputs, frames))
+      {
+        BindInputBuffers(0, inputs, info->inputs, frames);
+        BindOutputBuffers(0, outputs, info->outputs);
+        if (bypassed)
+          CopyInputsToOutputs(frames);
+        else
+          RunProcessing(frames);
+      }
     }
   }
   SendQueuedValues();
